@@ -1,6 +1,8 @@
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "common/test_support.h"
 #include "dialogs/hyper_text.h"
@@ -60,7 +62,7 @@ TEST_F(HyperTextTest, WebAddressTurnsVisitedOnlyAfterASuccessfulOpen) {
   EXPECT_EQ(colour(), kBlue);
 
   answer_ = false;
-  EXPECT_FALSE(link.onLabelClicked());
+  link.onLabelClicked();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].title, "Error");
   EXPECT_EQ(messages_[0].text, "Could not start browser!");
@@ -68,13 +70,13 @@ TEST_F(HyperTextTest, WebAddressTurnsVisitedOnlyAfterASuccessfulOpen) {
   EXPECT_EQ(colour(), kBlue);
 
   answer_ = true;
-  EXPECT_TRUE(link.onLabelClicked());
+  link.onLabelClicked();
   EXPECT_EQ(colour(), kRed);
   EXPECT_EQ(messages_.size(), 1u);
 
   // Visited for good, even when a later open fails.
   answer_ = false;
-  EXPECT_FALSE(link.onLabelClicked());
+  link.onLabelClicked();
   EXPECT_EQ(colour(), kRed);
   ASSERT_EQ(opened_.size(), 3u);
   for (const QUrl& u : opened_) EXPECT_EQ(u, QUrl("http://www.quorvel.example"));
@@ -98,6 +100,86 @@ TEST_F(HyperTextTest, MailAddressOpensTheMailProgram) {
   EXPECT_EQ(opened_[1], QUrl("mailto:support@quorvel.example"));
 }
 
+// The desktop's own handler, xdg-open, stands in as a script on PATH that notes its argument
+// and ends with the exit status of the case.
+class DesktopHandlerTest : public testing::AppFolderTest {
+ protected:
+  void SetUp() override {
+    AppFolderTest::SetUp();
+    path_ = qgetenv("PATH");
+    qputenv("PATH", dir_.path().toLocal8Bit() + ":" + path_);
+  }
+  void TearDown() override {
+    qputenv("PATH", path_);
+    AppFolderTest::TearDown();
+  }
+  void fakeXdgOpen(int exitStatus) {
+    writeFile("xdg-open", QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
+                              .arg(path("handed.txt"))
+                              .arg(exitStatus)
+                              .toUtf8());
+    QFile(path("xdg-open")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  }
+  QByteArray path_;
+};
+
+TEST_F(DesktopHandlerTest, TheLinkTurnsVisitedOnlyWhenTheHandlerSucceeds) {
+  struct Case {
+    const char* caption;
+    int exitStatus;
+    QColor colour;
+    const char* message;  // nullptr: none
+  };
+  const Case cases[] = {{"support@quorvel.example", 1, kBlue, "Could not start e-mail program!"},
+                        {"www.quorvel.example", 4, kBlue, "Could not start browser!"},
+                        {"www.quorvel.example", 0, kRed, nullptr},
+                        {"support@quorvel.example", 0, kRed, nullptr}};
+  for (const Case& c : cases) {
+    messages_.clear();
+    fakeXdgOpen(c.exitStatus);
+    QLabel label(c.caption);
+    label.resize(200, 20);
+    HyperText link;
+    link.CreateHyper(&label);
+    label.show();
+    QTest::mouseClick(&label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    const auto colour = [&] { return label.palette().color(QPalette::WindowText); };
+    // Bounded well beyond the time after which a handler still running counts as a success.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colour() == kRed || !messages_.empty(); }, 10000));
+    EXPECT_EQ(colour(), c.colour) << c.caption;
+    if (c.message) {
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0].title, "Error");
+      EXPECT_EQ(messages_[0].text, c.message);
+    } else {
+      EXPECT_TRUE(messages_.empty()) << c.caption;
+    }
+  }
+  EXPECT_EQ(readFile("handed.txt"),
+            "mailto:support@quorvel.example\nhttp://www.quorvel.example\n"
+            "http://www.quorvel.example\nmailto:support@quorvel.example\n");
+}
+
+TEST_F(DesktopHandlerTest, AHandlerThatIsMissingOrStaysOpen) {
+  // No xdg-open at all: not even the shell's search finds one.
+  qputenv("PATH", dir_.path().toLocal8Bit());
+  QLabel label("www.quorvel.example");
+  HyperText link;
+  link.CreateHyper(&label);
+  link.onLabelClicked();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !messages_.empty(); }, 10000));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "Could not start browser!");
+
+  // A handler that keeps running (a browser in the foreground) has opened the link.
+  writeFile("xdg-open", "#!/bin/sh\nexec /bin/sleep 6\n");
+  QFile(path("xdg-open")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  messages_.clear();
+  link.onLabelClicked();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return link.visited(); }, 10000));
+  EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(HyperTextTest, OnlyALeftClickOnTheLabelOpens) {
   label_.setText("www.quorvel.example");
   HyperText link;
@@ -118,7 +200,7 @@ TEST_F(HyperTextTest, AnAddressThatIsNoUrlFailsWithoutCallingTheHandler) {
   label_.setText("not a web address");
   HyperText link;
   link.CreateHyper(&label_);
-  EXPECT_FALSE(link.onLabelClicked());
+  link.onLabelClicked();
   EXPECT_TRUE(opened_.empty());
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].text, "Could not start browser!");
@@ -130,7 +212,7 @@ TEST_F(HyperTextTest, LabelDestroyedFirstIsHarmless) {
     QLabel temporary("www.quorvel.example");
     link.CreateHyper(&temporary);
   }
-  EXPECT_FALSE(link.onLabelClicked());
+  link.onLabelClicked();
   EXPECT_TRUE(opened_.empty());
   EXPECT_TRUE(messages_.empty());
 }
