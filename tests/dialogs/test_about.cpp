@@ -1,7 +1,8 @@
-// The about box: its texts, its links, and the system-information program it starts.
-#include <QDir>
+// The about box: its texts, its links (when a link turns visited, what it opens), and the
+// system-information program it starts.
+#include <QFile>
 #include <QLabel>
-#include <QMap>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -10,6 +11,8 @@
 #include "common/test_support.h"
 #include "dialogs/about_text.h"
 #include "dialogs/frm_about.h"
+#include "dialogs/hyper_text.h"
+#include "dialogs/link_target.h"
 #include "dialogs/sys_info.h"
 #include "dialogs/url_opener.h"
 #include "quorvel_version.h"
@@ -19,12 +22,26 @@ namespace {
 
 using testing::widget;
 
-TEST(AboutText, VersionAndTitle) {
+const QColor kBlue(0, 0, 255);
+const QColor kRed(255, 0, 0);
+
+TEST(AboutText, VersionTitleAndLinkTargets) {
   EXPECT_EQ(versionText(1, 8, 0), "Version 1.8");  // the revision only above zero
   EXPECT_EQ(versionText(1, 10, 12), "Version 1.10.12");
   EXPECT_EQ(versionText(2, 0, -1), "Version 2.0");
   EXPECT_EQ(aboutTitle("Quorvel", "Connection Benchmark"), "Quorvel - Connection Benchmark");
   EXPECT_EQ(aboutTitle("Quorvel", "Quorvel"), "Quorvel");
+  const std::pair<const char*, QUrl> links[] = {
+      {"support@quorvel.example", QUrl("mailto:support@quorvel.example")},
+      {"mailto:a@b.example", QUrl("mailto:a@b.example")},
+      {"www.quorvel.example", QUrl("http://www.quorvel.example")},
+      {"https://www.quorvel.example/a?b=1", QUrl("https://www.quorvel.example/a?b=1")},
+      {"127.0.0.1:8080/x", QUrl("http://127.0.0.1:8080/x")},
+      {"", QUrl()},
+      {"file:///etc/passwd", QUrl()},  // nothing but the mail program and the browser
+      {"bad host name", QUrl()},
+  };
+  for (const auto& [caption, url] : links) EXPECT_EQ(linkUrl(linkTarget(caption)), url) << caption;
 }
 
 class AboutTest : public testing::AppFolderTest {
@@ -33,28 +50,131 @@ class AboutTest : public testing::AppFolderTest {
     setUrlOpener({});
     AppFolderTest::TearDown();
   }
+  static QColor colour(const QLabel& l) { return l.palette().color(QPalette::WindowText); }
+  QString said() {  // the message of the click, with its icon checked
+    if (!messages_.empty()) {
+      EXPECT_EQ(messages_[0].icon, MsgIcon::Critical);
+    }
+    const QString s = messages_.empty() ? QString() : messages_[0].title + ": " + messages_[0].text;
+    messages_.clear();
+    return s;
+  }
 };
 
-TEST_F(AboutTest, LinksOpenTheMailAndWebAddressesAndOKCloses) {
+// With an opener of the test's own: a link turns visited after the first open that worked, for
+// good; only a left button let go on the label opens it.
+TEST_F(AboutTest, LinksTurnVisitedOnlyAfterASuccessfulOpen) {
+  bool works = false;
   std::vector<QUrl> opened;
   setUrlOpener([&](const QUrl& url) {
     opened.push_back(url);
-    return true;
+    return works;
   });
   frmAbout dlg;
   dlg.show();
   EXPECT_TRUE(widget<QLabel>(&dlg, "lblTitle")->font().bold());
   EXPECT_FALSE(widget<QLabel>(&dlg, "picIcon")->pixmap().isNull());
-  for (const char* name : {"lblEMailLink", "lblWebLink"}) {
-    QLabel* link = widget<QLabel>(&dlg, name);
-    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
-    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(255, 0, 0)) << name;
+  QLabel* web = widget<QLabel>(&dlg, "lblWebLink");
+  QLabel* mail = widget<QLabel>(&dlg, "lblEMailLink");
+  for (QLabel* link : {web, mail}) {
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(colour(*link), kBlue);
   }
-  EXPECT_EQ(opened, (std::vector<QUrl>{QUrl(QString("mailto:") + version::kSupportEmail),
-                                       QUrl(QString("http://") + version::kWebAddress)}));
-  EXPECT_TRUE(messages_.empty());
+  const auto release = [&](Qt::MouseButton button, QPointF at) {
+    QMouseEvent e(QEvent::MouseButtonRelease, at, web->mapToGlobal(at), button, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(web, &e);
+  };
+  release(Qt::RightButton, QPointF(5, 5));
+  release(Qt::LeftButton, QPointF(5000, 5));  // let go outside the label
+  EXPECT_TRUE(opened.empty());
+  for (const bool ok : {false, true, false}) {
+    works = ok;
+    QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(said(), ok ? QString() : "Error: Could not start browser!");
+    EXPECT_EQ(colour(*web), ok || opened.size() == 3 ? kRed : kBlue);
+  }
+  QTest::mouseClick(mail, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(said(), "Error: Could not start e-mail program!");
+  std::vector<QUrl> want(3, QUrl(QString("http://") + version::kWebAddress));
+  want.push_back(QUrl(QString("mailto:") + version::kSupportEmail));
+  EXPECT_EQ(opened, want);
+
+  // An address that is no URL fails without a call; a label gone first is harmless.
+  QLabel label("not a web address");
+  HyperText bad, orphan;
+  bad.CreateHyper(&label);
+  bad.onLabelClicked();
+  EXPECT_EQ(said(), "Error: Could not start browser!");
+  {
+    QLabel gone("www.quorvel.example");
+    orphan.CreateHyper(&gone);
+  }
+  orphan.onLabelClicked();
+  EXPECT_EQ(opened.size(), 4u);
+  EXPECT_EQ(said(), "");
   QTest::mouseClick(widget<QPushButton>(&dlg, "cmdOK"), Qt::LeftButton);
   EXPECT_FALSE(dlg.isVisible());
+}
+
+// The desktop's own handler: xdg-open, here a script on PATH that notes its argument and ends
+// with the exit status of the case.
+TEST_F(AboutTest, TheLinkTurnsVisitedOnlyWhenTheDesktopsHandlerSucceeds) {
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", dir_.path().toLocal8Bit() + ":" + oldPath);
+  const auto xdgOpen = [&](const QByteArray& body) {
+    writeFile("xdg-open", "#!/bin/sh\n" + body);
+    QFile(path("xdg-open")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+  };
+  struct Case {
+    const char* caption;
+    int exitStatus;
+    const char* said;  // nullptr: visited
+  };
+  for (const Case& c :
+       {Case{"support@quorvel.example", 1, "Error: Could not start e-mail program!"},
+        Case{"www.quorvel.example", 4, "Error: Could not start browser!"},
+        Case{"www.quorvel.example", 0, nullptr}, Case{"support@quorvel.example", 0, nullptr}}) {
+    xdgOpen(QStringLiteral("printf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
+                .arg(path("handed.txt"))
+                .arg(c.exitStatus)
+                .toUtf8());
+    QLabel label(c.caption);
+    label.resize(200, 20);
+    HyperText link;
+    link.CreateHyper(&label);
+    label.show();
+    QTest::mouseClick(&label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    // Bounded well beyond the time after which a handler still running counts as a success.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return colour(label) == kRed || !messages_.empty(); }, 10000));
+    EXPECT_EQ(colour(label), c.said ? kBlue : kRed) << c.caption;
+    EXPECT_EQ(said(), c.said ? QString(c.said) : QString()) << c.caption;
+  }
+  EXPECT_EQ(readFile("handed.txt"),
+            "mailto:support@quorvel.example\nhttp://www.quorvel.example\n"
+            "http://www.quorvel.example\nmailto:support@quorvel.example\n");
+
+  // A handler that keeps running (a browser in the foreground) has opened the link; it ends in
+  // its own time and leaves nothing behind.
+  QLabel label("www.quorvel.example");
+  HyperText link;
+  link.CreateHyper(&label);
+  xdgOpen("/bin/sleep 4\n: > \"$0.done\"\n");
+  link.onLabelClicked();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return link.visited(); }, 10000));
+  EXPECT_EQ(said(), "");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("xdg-open.done")); }, 10000));
+  QTest::qWait(200);
+  // No xdg-open at all: not even the shell's search finds one.
+  qputenv("PATH", dir_.path().toLocal8Bit() + "/none");
+  HyperText none;
+  none.CreateHyper(&label);
+  none.onLabelClicked();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !messages_.empty(); }, 10000));
+  EXPECT_EQ(said(), "Error: Could not start browser!");
+  qputenv("PATH", oldPath);
 }
 
 // Records what the look-up asks of the system.
