@@ -1,15 +1,9 @@
-// Readable Qt texts in test failure messages.
+// Readable Qt texts in failure messages (tools/test_ftp_server.h has the same for its tests).
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) {
   *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-  *os << '{';
-  for (const QString& s : l) *os << "\n  \"" << s.toStdString() << '"';
-  *os << " }";
 }
