@@ -1,5 +1,6 @@
 #include "bench/css_tokenizer.h"
 
+#include <QString>
 #include <algorithm>
 #include <vector>
 
@@ -30,21 +31,7 @@ constexpr bool isNonPrintable(int c) {
 }
 
 void appendUtf8(QByteArray& out, char32_t c) {
-  if (c < 0x80) {
-    out.append(char(c));
-  } else if (c < 0x800) {
-    out.append(char(0xC0 | (c >> 6)));
-    out.append(char(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.append(char(0xE0 | (c >> 12)));
-    out.append(char(0x80 | ((c >> 6) & 0x3F)));
-    out.append(char(0x80 | (c & 0x3F)));
-  } else {
-    out.append(char(0xF0 | (c >> 18)));
-    out.append(char(0x80 | ((c >> 12) & 0x3F)));
-    out.append(char(0x80 | ((c >> 6) & 0x3F)));
-    out.append(char(0x80 | (c & 0x3F)));
-  }
+  out.append(QString::fromUcs4(&c, 1).toUtf8());
 }
 
 // CR LF, CR and FF as LF; NUL as U+FFFD.
